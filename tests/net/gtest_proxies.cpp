@@ -105,7 +105,45 @@ TEST_F(ProxiesTest, CredentialsAreGivenAndAProxyRefusingThemLeavesNoProxy) {
     proxies[0]->requireCredentials("user", "other");
     const auto refused = values(1, 4);
     EXPECT_EQ(dropped.size(), 1);
-    EXPECT_EQ(refused.back().verdict, Verdict::NoProxy);
-    EXPECT_EQ(verdictKey(refused.back().verdict), S("no-proxy"));
+    // Those the dying proxy failed too: no proxy was left to ask them.
+    for (const ValueResult& r : refused) EXPECT_EQ(verdictKey(r.verdict), S("no-proxy"));
     EXPECT_EQ(fx.services.log(Role::Bing).size(), 2u);
+}
+
+// A proxy that lets the time run out fails, not the service: the request goes again through
+// another proxy, and the service is still asked in that query.
+TEST_F(ProxiesTest, AProxysTimeOutIsTheProxysAndAnotherAsksInItsPlace) {
+    fx.services.setFailure(Role::Maker, standin::Failure::NeverAnswer);
+    setFetchLimits({1000, fetchLimits().maxBodyBytes});
+    useProxies(1);
+    ProxyList list{{}, {}, true};
+    QString why;
+    list.proxies = {
+        *parseProxyLine(S("http://127.0.0.1:%1").arg(fx.services.port(Role::Maker)), &why),
+        *parseProxyLine(S("http://127.0.0.1:%1").arg(proxies[0]->port()), &why)};
+    useProxyList(list);
+    RequestSequencer requests;
+    requests.setPacer(&pacer);
+    requests.reset(60000);
+    std::vector<ValueResult> results;
+    for (int n = 0; n < 3; ++n)
+        requests.run(S("c"), {[&, n](const Chain& chain) {
+                         fetchValue(
+                             chain,
+                             {serviceBase(Role::Bing) + S("/s?q=%1").arg(n), S("结果(共"), S("条")},
+                             [&](const ValueResult& r) { results.push_back(r); });
+                     }});
+    ASSERT_TRUE(test::waitFor([&] { return requests.isIdle(); }, 60000));
+    ASSERT_EQ(results.size(), 3u);
+    for (const ValueResult& r : results) EXPECT_EQ(r.verdict, Verdict::Ok);
+}
+
+TEST(ProxyLine, NamesIPv6WithBracketsAndHintsAtAnEscapedAt) {
+    QString why;
+    EXPECT_EQ(parseProxyLine(S("socks5://[::1]:1080"), &why)->name(), S("socks5://[::1]:1080"));
+    EXPECT_FALSE(parseProxyLine(S("http://user:p@ss@proxy.example:8080"), &why));
+    EXPECT_TRUE(why.contains(S("%40"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(S("p@ss")));
+    EXPECT_EQ(parseProxyLine(S("http://user:p%40ss@proxy.example:8080"), &why)->password,
+              S("p@ss"));
 }
