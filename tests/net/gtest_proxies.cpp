@@ -48,13 +48,14 @@ class ProxiesTest : public ::testing::Test {
         }
         useProxyList(list);
     }
-    // `each` values on each of `chains` sequencers side by side.
-    std::vector<ValueResult> values(int chains, int each) {
+    // `each` values on each of `chains` sequencers side by side, each one query when a deadline
+    // is given.
+    std::vector<ValueResult> values(int chains, int each, std::optional<int> deadlineMs = {}) {
         std::vector<ValueResult> results;
         std::vector<std::unique_ptr<RequestSequencer>> all;
         for (int c = 0; c < chains; ++c) {
-            all.push_back(std::make_unique<RequestSequencer>());
-            all.back()->setPacer(&pacer);
+            all.push_back(std::make_unique<RequestSequencer>(nullptr, pacer));
+            all.back()->reset(deadlineMs);
             for (int n = 0; n < each; ++n)
                 all.back()->run(
                     S("c"), {[&results, n](const Chain& chain) {
@@ -105,7 +106,36 @@ TEST_F(ProxiesTest, CredentialsAreGivenAndAProxyRefusingThemLeavesNoProxy) {
     proxies[0]->requireCredentials("user", "other");
     const auto refused = values(1, 4);
     EXPECT_EQ(dropped.size(), 1);
-    EXPECT_EQ(refused.back().verdict, Verdict::NoProxy);
-    EXPECT_EQ(verdictKey(refused.back().verdict), S("no-proxy"));
+    // Those the dying proxy failed too: no proxy was left to ask them.
+    for (const ValueResult& r : refused) EXPECT_EQ(verdictKey(r.verdict), S("no-proxy"));
     EXPECT_EQ(fx.services.log(Role::Bing).size(), 2u);
+}
+
+// A proxy that lets the time run out fails, not the service: the request goes again through
+// another proxy, and the service is still asked in that query.
+TEST_F(ProxiesTest, AProxysTimeOutIsTheProxysAndAnotherAsksInItsPlace) {
+    fx.services.setFailure(Role::Maker, standin::Failure::NeverAnswer);
+    FetchOptions shortLimit = defaultFetchOptions();
+    shortLimit.timeoutMs = 1000;
+    setDefaultFetchOptions(shortLimit);
+    useProxies(1);
+    ProxyList list{{}, {}, true};
+    QString why;
+    list.proxies = {
+        *parseProxyLine(S("http://127.0.0.1:%1").arg(fx.services.port(Role::Maker)), &why),
+        *parseProxyLine(S("http://127.0.0.1:%1").arg(proxies[0]->port()), &why)};
+    useProxyList(list);
+    const auto results = values(1, 3, 60000);
+    ASSERT_EQ(results.size(), 3u);
+    for (const ValueResult& r : results) EXPECT_EQ(r.verdict, Verdict::Ok);
+}
+
+TEST(ProxyLine, NamesIPv6WithBracketsAndHintsAtAnEscapedAt) {
+    QString why;
+    EXPECT_EQ(parseProxyLine(S("socks5://[::1]:1080"), &why)->name(), S("socks5://[::1]:1080"));
+    EXPECT_FALSE(parseProxyLine(S("http://user:p@ss@proxy.example:8080"), &why));
+    EXPECT_TRUE(why.contains(S("%40"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(S("p@ss")));
+    EXPECT_EQ(parseProxyLine(S("http://user:p%40ss@proxy.example:8080"), &why)->password,
+              S("p@ss"));
 }
